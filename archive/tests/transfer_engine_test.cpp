@@ -1,0 +1,272 @@
+#include "archive/transfer_engine.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/event_codes.h"
+#include "archive/tests/archive_server_fixture.h"
+
+namespace korvalis {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ArchiveServer;
+using testing::RecordingTarget;
+
+const std::string kApid = "TH-1951-58455-2341-36-00017";  // film 004010472, page 17
+
+std::string text(std::span<const unsigned char> bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string logLineFor(const ArchiveServer& server, std::string_view pathPart) {
+  for (const auto& line : server.requestLog()) {
+    if (line.find(pathPart) != std::string::npos) {
+      return line;
+    }
+  }
+  return "";
+}
+
+class TransferEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.setCaFile(ArchiveServer::caFile());
+    engine.setProgressTarget(&mainWindow);
+  }
+  UrlRequest request(const ArchiveServer& server, std::string path, int code = kPageImageEvent) {
+    UrlRequest r;
+    r.url = server.servicePrefix() + std::move(path);
+    r.notifyTarget = &mainWindow;
+    r.notifyCode = code;
+    r.chunkSize = 4096;
+    r.connectTimeoutMs = 15000;
+    return r;
+  }
+  JobHandle finished(JobHandle handle) {
+    const auto event = mainWindow.waitFor(kPageImageEvent, 20s);
+    EXPECT_TRUE(event.has_value()) << "no completion event";
+    EXPECT_EQ(event ? event->data : 0, handle);
+    return handle;
+  }
+
+  RecordingTarget mainWindow;
+  TransferEngine engine;
+};
+
+TEST_F(TransferEngineTest, SynchronousFetchDeliversThePageAndSendsTheRequestHeaders) {
+  ArchiveServer server;
+  UrlRequest r = request(server, kApid + "/dist.jpg");
+  r.flags = kQueryRequestFlags;  // no cookies, revalidate
+  const auto data = engine.GetUrlSync(r);
+  ASSERT_TRUE(data.has_value());
+  const std::string body(data->begin(), data->end());
+  EXPECT_EQ(body.substr(0, 2), "\xFF\xD8");
+  EXPECT_EQ(body.substr(24, 25), "film 4010472  fram  00017");
+  EXPECT_EQ(engine.jobCount(), 0U) << "a synchronous request leaves no job";
+  EXPECT_TRUE(mainWindow.values(kPageImageEvent).empty()) << "synchronous requests post nothing";
+
+  const std::string line = logLineFor(server, "/dist.jpg");
+  EXPECT_NE(line.find("User-Agent: Mozilla/4.0 (compatible; ST)"), std::string::npos) << line;
+  EXPECT_NE(line.find("Cache-Control: no-cache"), std::string::npos) << line;
+  EXPECT_EQ(line.find("Pragma:"), std::string::npos) << line;
+  EXPECT_EQ(line.find("Cookie:"), std::string::npos) << line;
+  EXPECT_EQ(line.find("Authorization:"), std::string::npos) << line;
+
+  // Default flags (-1): "Pragma: no-cache" and no revalidation; a user gives Basic auth.
+  UrlRequest withUser = request(server, kApid + "/size");
+  withUser.user = "Aladdin";
+  withUser.password = "open sesame";
+  ASSERT_TRUE(engine.GetUrlSync(withUser).has_value());
+  const std::string sizeLine = logLineFor(server, "/size");
+  EXPECT_NE(sizeLine.find("Pragma: no-cache"), std::string::npos) << sizeLine;
+  EXPECT_EQ(sizeLine.find("Cache-Control:"), std::string::npos) << sizeLine;
+  EXPECT_NE(sizeLine.find("Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ=="), std::string::npos)
+      << sizeLine;
+}
+
+TEST_F(TransferEngineTest, AsynchronousFetchPostsCompletionAndDrivesProgress) {
+  ArchiveServer server({"--page-bytes", "300000"});
+  const JobHandle handle = engine.GetUrl(request(server, kApid + "/dist.jpg"));
+  ASSERT_NE(handle, 0U);
+  finished(handle);
+  EXPECT_EQ(engine.IsRunning(handle), 0);
+  const auto data = engine.GetData(handle);
+  ASSERT_TRUE(data.has_value());
+  EXPECT_GE(data->size(), 300000U);
+  EXPECT_EQ(engine.GetContentLength(handle), static_cast<std::int64_t>(data->size()));
+  EXPECT_EQ(engine.GetBytesReceived(handle), static_cast<std::int64_t>(data->size()));
+  EXPECT_EQ(engine.GetError(handle), 0);
+
+  const auto progress = mainWindow.values(kProgressValueEvent);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(*std::max_element(progress.begin(), progress.end()), data->size() >> 15);
+  EXPECT_EQ(progress.back(), 0U) << "progress returns to 0 at the end";
+
+  // Batch codes (65540 and above) never touch the main window's progress field.
+  RecordingTarget saveWindow;
+  UrlRequest batch = request(server, kApid + "/dist.jpg", kBatchSlotEvent1);
+  batch.notifyTarget = &saveWindow;
+  const std::size_t before = mainWindow.values(kProgressValueEvent).size();
+  const JobHandle batchJob = engine.GetUrl(batch);
+  ASSERT_TRUE(saveWindow.waitFor(kBatchSlotEvent1, 20s).has_value());
+  EXPECT_EQ(mainWindow.values(kProgressValueEvent).size(), before);
+  engine.Free(batchJob);
+  engine.Free(handle);
+  EXPECT_EQ(engine.jobCount(), 0U);
+}
+
+TEST_F(TransferEngineTest, BodyWithoutContentLengthArrivesWhole) {
+  ArchiveServer server({"--fault", "nolength=dist.jpg"});
+  const auto reference = engine.GetUrlSync(request(server, kApid + "/size"));
+  ASSERT_TRUE(reference.has_value());
+  const JobHandle handle = engine.GetUrl(request(server, kApid + "/dist.jpg"));
+  finished(handle);
+  const auto data = engine.GetData(handle);
+  ASSERT_TRUE(data.has_value());
+  EXPECT_NE(text(*reference).find("<dist size=\"" + std::to_string(data->size()) + "\""),
+            std::string::npos);
+  EXPECT_EQ(engine.GetContentLength(handle), static_cast<std::int64_t>(data->size()));
+  EXPECT_EQ(logLineFor(server, "/dist.jpg").find("Content-Length"), std::string::npos);
+  engine.Free(handle);
+}
+
+TEST_F(TransferEngineTest, EmptyBodyGivesNoDataButStillNotifies) {
+  ArchiveServer server({"--fault", "empty=dist.jpg"});
+  const JobHandle handle = engine.GetUrl(request(server, kApid + "/dist.jpg"));
+  finished(handle);
+  EXPECT_FALSE(engine.GetData(handle).has_value());
+  EXPECT_EQ(engine.GetContentLength(handle), 0);
+  EXPECT_EQ(engine.GetError(handle), 0);
+  engine.Free(handle);
+  EXPECT_FALSE(engine.GetUrlSync(request(server, kApid + "/dist.jpg")).has_value());
+}
+
+TEST_F(TransferEngineTest, HttpErrorStatusIsDeliveredAsData) {
+  ArchiveServer server;
+  const auto data = engine.GetUrlSync(request(server, "TH-0-0-0-0-00001/dist.jpg"));
+  ASSERT_TRUE(data.has_value());
+  EXPECT_NE(text(*data).find("not found"), std::string::npos);
+}
+
+TEST_F(TransferEngineTest, AbortStopsTheWorkerPostsNothingAndResetsProgress) {
+  ArchiveServer server({"--fault", "oversize=dist.jpg", "--oversize-bytes", "2000000000"});
+  const JobHandle handle = engine.GetUrl(request(server, kApid + "/dist.jpg"));
+  ASSERT_NE(handle, 0U);
+  // Wait until the body is flowing, then abort in the middle of it.
+  for (int i = 0; i < 2000 && engine.GetBytesReceived(handle) < 100000; ++i) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(engine.IsRunning(handle), 1);
+  EXPECT_EQ(engine.Abort(handle), 1) << "the worker stops by itself";
+  EXPECT_EQ(engine.IsRunning(handle), 0);
+  EXPECT_EQ(engine.GetError(handle), kJobErrorAborted);
+  EXPECT_EQ(engine.GetError(0), kEngineAborted);
+  EXPECT_EQ(engine.GetErrorText(0), "User aborted!");
+  EXPECT_FALSE(engine.GetData(handle).has_value());
+  EXPECT_FALSE(mainWindow.waitFor(kPageImageEvent, 300ms).has_value()) << "no event after abort";
+  const auto progress = mainWindow.values(kProgressValueEvent);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 0U);
+  EXPECT_EQ(engine.Abort(handle), 1) << "aborting an ended job changes nothing";
+  engine.Free(handle);
+
+  // An abort while the server has not answered yet.
+  ArchiveServer slow({"--fault", "latency=3000"});
+  const JobHandle waiting = engine.GetUrl(request(slow, kApid + "/dist.jpg"));
+  std::this_thread::sleep_for(200ms);
+  engine.Abort(waiting);
+  engine.Free(waiting);
+  EXPECT_FALSE(mainWindow.waitFor(kPageImageEvent, 300ms).has_value());
+}
+
+TEST_F(TransferEngineTest, FreedAndUnknownHandlesGiveErrorEight) {
+  ArchiveServer server;
+  const JobHandle handle = engine.GetUrl(request(server, kApid + "/size"));
+  finished(handle);
+  engine.Free(handle);
+  for (const JobHandle stale : {handle, handle + 1000}) {
+    EXPECT_FALSE(engine.GetData(stale).has_value());
+    EXPECT_EQ(engine.GetError(0), kEngineBadHandle);
+    engine.GetUrlSync(request(server, kApid + "/size"));  // clears nothing: error stays
+    EXPECT_EQ(engine.IsRunning(stale), 0);
+    EXPECT_EQ(engine.GetError(0), kEngineBadHandle);
+    EXPECT_EQ(engine.Abort(stale), 1);
+    engine.Free(stale);
+    EXPECT_EQ(engine.GetErrorText(0), "This was no real GetFile-Handle!");
+  }
+  // A new job never receives the handle of a freed one.
+  const JobHandle next = engine.GetUrl(request(server, kApid + "/size"));
+  EXPECT_NE(next, handle);
+  finished(next);
+  engine.Free(next);
+}
+
+TEST_F(TransferEngineTest, FailedConnectStillNotifiesWithoutData) {
+  UrlRequest r;
+  r.url = "https://localhost:" + std::to_string(testing::closedPort()) + "/das/v2/x/dist.jpg";
+  r.notifyTarget = &mainWindow;
+  r.notifyCode = kPageImageEvent;
+  const JobHandle handle = engine.GetUrl(r);
+  finished(handle);
+  EXPECT_FALSE(engine.GetData(handle).has_value());
+  EXPECT_EQ(engine.GetError(0), kEngineConnectFailed);
+  EXPECT_EQ(engine.GetError(handle), kJobErrorHttpBase + 7);  // could not connect
+  EXPECT_EQ(engine.GetErrorText(0).rfind("Unable to connect to URL;", 0), 0U);
+  EXPECT_EQ(engine.GetErrorText(handle).rfind("Win-Error;", 0), 0U);
+  EXPECT_GT(engine.GetErrorText(handle).size(), std::string("Win-Error;").size());
+  engine.Free(handle);
+}
+
+TEST_F(TransferEngineTest, ConnectTimeoutIsHonoured) {
+  // A socket that listens but never speaks: TCP connects, the TLS handshake never ends.
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  UrlRequest r;
+  r.url = "https://localhost:" + std::to_string(ntohs(address.sin_port)) + "/";
+  r.notifyTarget = &mainWindow;
+  r.notifyCode = kPageImageEvent;
+  r.connectTimeoutMs = 300;
+  const JobHandle handle = engine.GetUrl(r);
+  // The library's own default would wait minutes; the event must come long before that.
+  const auto event = mainWindow.waitFor(kPageImageEvent, 10s);
+  close(fd);
+  ASSERT_TRUE(event.has_value());
+  EXPECT_EQ(engine.GetError(handle), kJobErrorHttpBase + 28);  // timed out
+  EXPECT_EQ(engine.GetError(0), kEngineConnectFailed);
+  engine.Free(handle);
+}
+
+TEST_F(TransferEngineTest, OversizedTruncatedAndDroppedBodiesFail) {
+  ArchiveServer server({"--fault", "oversize=00017", "--oversize-bytes", "3000000", "--fault",
+                        "truncate=00018", "--fault", "drop=00019"});
+  engine.setBodyLimit(1000000);
+  const JobHandle big = engine.GetUrl(request(server, kApid + "/dist.jpg"));
+  finished(big);
+  EXPECT_FALSE(engine.GetData(big).has_value());
+  EXPECT_EQ(engine.GetError(big), kJobErrorNoMemory);
+  EXPECT_EQ(engine.GetErrorText(0), "Not enough Memory");
+  engine.Free(big);
+
+  for (const char* page : {"00018", "00019"}) {
+    const auto data = engine.GetUrlSync(
+        request(server, "TH-1951-58455-2341-36-" + std::string(page) + "/dist.jpg"));
+    EXPECT_FALSE(data.has_value()) << page;
+    EXPECT_EQ(engine.GetError(0), kEngineReadFailed) << page;
+    EXPECT_EQ(engine.GetErrorText(0).rfind("Unable to open File on Server;", 0), 0U);
+  }
+}
+
+}  // namespace
+}  // namespace korvalis
