@@ -257,4 +257,30 @@ Image scaleImage(const Image& image, int width, int height) {
   return result;
 }
 
+Image sampleImage(const Image& image, int width, int height) {
+  if (image.isNull() || width < 1 || height < 1) {
+    return {};
+  }
+  Image result = allocateImage(width, height);
+  if (result.isNull()) {
+    return {};
+  }
+  // Source column of each result column, taken at the centre of the result pixel.
+  std::vector<int> columns(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    columns[static_cast<std::size_t>(x)] = static_cast<int>(
+        (static_cast<std::int64_t>(x) * 2 + 1) * image.width() / (2 * std::int64_t{width}));
+  }
+  for (int y = 0; y < height; ++y) {
+    const auto sourceRow = static_cast<int>((static_cast<std::int64_t>(y) * 2 + 1) *
+                                            image.height() / (2 * std::int64_t{height}));
+    const std::uint32_t* src = image.row(sourceRow);
+    std::uint32_t* out = result.row(y);
+    for (int x = 0; x < width; ++x) {
+      out[x] = src[columns[static_cast<std::size_t>(x)]];
+    }
+  }
+  return result;
+}
+
 }  // namespace korvalis

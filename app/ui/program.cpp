@@ -236,7 +236,7 @@ class ViewerDisplay final : public PageDisplay {
   const Image& pageImage() const override { return view_.pageImage(); }
   const Image& viewImage() const override { return view_.viewImage(); }
   void setPageImage(Image image) override { view_.setPageImage(std::move(image)); }
-  int displayWidth() const override { return view_.displayImage().width(); }
+  int displayWidth() const override { return view_.shownDisplayImage().width(); }
   void setHandCursor(bool hand) override { view_.setHandCursor(hand); }
   void scrollBy(int dx, int dy) override {
     view_.horizontalScrollBar()->setValue(view_.horizontalScrollBar()->value() + dx);
@@ -332,8 +332,8 @@ void setMainWindowContentsEnabled(QMainWindow& window, bool enabled, ShortcutBlo
 class ProgramWindows final : public OtherWindows {
  public:
   ProgramWindows(RecordsController& records, Platform& platform, AppState& state,
-                 TransferEngine& engine, MainWindow& window, const PageView& view,
-                 MainToolBar& toolBar, PageCache& cache)
+                 TransferEngine& engine, MainWindow& window, PageView& view, MainToolBar& toolBar,
+                 PageCache& cache)
       : records_(records),
         platform_(platform),
         state_(state),
@@ -394,7 +394,7 @@ class ProgramWindows final : public OtherWindows {
   Platform& platform_;
   AppState& state_;
   MainWindow& window_;
-  const PageView& view_;
+  PageView& view_;
   const MainToolBar& toolBar_;
   PdfExportWindow* pdfExport_;  // owned by the main window
   PageSaver pageSaver_;

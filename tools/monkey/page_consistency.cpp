@@ -35,7 +35,7 @@ std::optional<std::string> PageConsistency::check(MonkeyContext& context) const 
   if (!decoded.ok()) {
     return std::nullopt;
   }
-  if (!(decoded.image == context.program.pageView().pageImage())) {
+  if (!(decoded.image == context.program.pageView().shownPageImage())) {
     return "the page image shown is not the shown page " + identity +
            " (its kept download decodes to another image)";
   }

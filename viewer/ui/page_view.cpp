@@ -59,6 +59,13 @@ const Image& PageView::noImage() {
 }
 
 void PageView::takeNewPage(Image image) {
+  // Turns asked for belong to the page that goes.
+  if (turner_.busy() || queuedTurn_ != 0) {
+    turner_.cancel();
+    turnSource_.reset();
+    queuedTurn_ = 0;
+    view_.setProgressValue(0);
+  }
   page_ = makeSharedImage(std::move(image));
   ++pageNumber_;
   newPage_ = true;
@@ -72,21 +79,78 @@ void PageView::replaceEditedPage(SharedImage image) {
   page_ = std::move(image);
 }
 
-const Image& PageView::viewImage() const {
-  return state_.viewImage == ViewImage::Cropped ? displayImage() : pageImage();
+const Image& PageView::pageImage() {
+  settleTurns();
+  return shownPageImage();
 }
 
-SharedImage PageView::viewSnapshot() const {
+SharedImage PageView::pageSnapshot() {
+  settleTurns();
+  return page_;
+}
+
+const Image& PageView::displayImage() {
+  settle();
+  return shownDisplayImage();
+}
+
+SharedImage PageView::displaySnapshot() {
+  settle();
+  return display_;
+}
+
+const Image& PageView::viewImage() {
+  settle();
+  return state_.viewImage == ViewImage::Cropped ? shownDisplayImage() : shownPageImage();
+}
+
+SharedImage PageView::viewSnapshot() {
+  settle();
   return state_.viewImage == ViewImage::Cropped ? display_ : page_;
 }
 
-PageSource PageView::pageSource(bool zoomOrCrop) const {
+PageSource PageView::pageSource(bool zoomOrCrop) {
+  settle();
   return PageSource{state_.pageBytes, page_, display_, zoomOrCrop};
+}
+
+void PageView::setDisplay(SharedImage display) {
+  scaler_.cancel();
+  display_ = std::move(display);
+}
+
+void PageView::settle() {
+  settleTurns();
+  settleDisplay();
+}
+
+void PageView::settleDisplay() {
+  if (!scaler_.busy() || !page_ || !display_) {
+    return;
+  }
+  setDisplay(makeSharedImage(scaleImage(*page_, display_->width(), display_->height())));
+  canvas_->setImage(display_);
+  canvas_->update();
+}
+
+void PageView::settleTurns() {
+  if (!turner_.busy()) {
+    return;
+  }
+  // The turn under way and those asked for after it are done here, in one.
+  const int angle = turnAngle_ + queuedTurn_;
+  const SharedImage source = std::move(turnSource_);
+  turner_.cancel();
+  queuedTurn_ = 0;
+  view_.setProgressValue(0);
+  if (source == page_) {
+    showTurnedPage(rotateImage(*source, angle));
+  }
 }
 
 void PageView::showPageImage() {
   const ToolState tools = tools_ ? tools_() : ToolState{};
-  if (!tools.cropChecked && pageImage().isNull()) {
+  if (!tools.cropChecked && !hasPageImage()) {
     page_ = makeSharedImage(Image::filled(kBlankSide, kBlankSide, 0x00FFFFFF));
     newPage_ = true;
   }
@@ -99,12 +163,29 @@ void PageView::showPageImage() {
     showDisplay(/*keepCentre=*/true);
     return;
   }
-  const Image& page = pageImage();
+  const Image& page = shownPageImage();
   const PixelSize target = displaySize(sizeOf(page), freeArea(metrics), ds);
   view_.setStatusText(1, zoomStatusText(sizeOf(page), target, ds));
-  display_ = (target == sizeOf(page))
-                 ? page_
-                 : makeSharedImage(scaleImage(page, target.width, target.height));
+  if (target == sizeOf(page)) {
+    setDisplay(page_);
+  } else if (!worthABackgroundJob(page)) {
+    setDisplay(makeSharedImage(scaleImage(page, target.width, target.height)));
+  } else {
+    // A quick copy at once, the smooth one when the worker has made it (same size, so the
+    // scroll position and a crop frame stay valid).
+    setDisplay(makeSharedImage(sampleImage(page, target.width, target.height)));
+    scaler_.start(
+        [page = page_, target](std::stop_token /*stop*/, const ImageWorker::Progress&) {
+          return scaleImage(*page, target.width, target.height);
+        },
+        [this](Image smooth) {
+          if (!smooth.isNull()) {
+            display_ = makeSharedImage(std::move(smooth));
+            canvas_->setImage(display_);
+            canvas_->update();
+          }
+        });
+  }
   showDisplay(/*keepCentre=*/!newPage_);
   newPage_ = false;
 }
@@ -121,7 +202,8 @@ void PageView::showDisplay(bool keepCentre) {
   const double centreY =
       centreOf(verticalScrollBar()->value(), viewport()->height(), before.height());
   canvas_->setFrame({});
-  canvas_->resize(std::max(displayImage().width(), 1), std::max(displayImage().height(), 1));
+  canvas_->resize(std::max(shownDisplayImage().width(), 1),
+                  std::max(shownDisplayImage().height(), 1));
   canvas_->setImage(display_);
   canvas_->update();
   if (keepCentre) {
@@ -147,27 +229,72 @@ PageAnswer PageView::acceptPageBytes(std::span<const std::uint8_t> bytes) {
 }
 
 bool PageView::rotatePage(int angle) {
-  if (pageImage().isNull() || requestInFlight()) {
+  if (!hasPageImage() || requestInFlight() || angle % 90 != 0) {
     return false;
+  }
+  if (turner_.busy()) {
+    queuedTurn_ += angle;
+    return true;
   }
   // The progress field counts the turn in percent (a download before set its own range) and
   // is emptied again afterwards.
   view_.setProgressRange(100);
+  if (worthABackgroundJob(*page_)) {
+    startTurn(angle);
+    return true;
+  }
   Image turned =
-      rotateImage(pageImage(), angle, [this](int percent) { view_.setProgressValue(percent); });
+      rotateImage(*page_, angle, [this](int percent) { view_.setProgressValue(percent); });
   view_.setProgressValue(0);
   if (turned.isNull()) {
     return false;
   }
+  showTurnedPage(std::move(turned));
+  return true;
+}
+
+void PageView::startTurn(int angle) {
+  turnAngle_ = angle;
+  turnSource_ = page_;
+  turner_.start(
+      [page = page_, angle](std::stop_token stop, const ImageWorker::Progress& progress) {
+        // A turn that is no longer wanted ends at its next progress step.
+        return rotateImage(*page, angle, [&](int percent) {
+          if (!stop.stop_requested()) {
+            progress(percent);
+          }
+        });
+      },
+      [this](Image turned) { finishTurn(std::move(turned)); },
+      [this](int percent) { view_.setProgressValue(percent); });
+}
+
+void PageView::finishTurn(Image turned) {
+  view_.setProgressValue(0);
+  const SharedImage source = std::move(turnSource_);
+  if (!turned.isNull() && source == page_) {
+    showTurnedPage(std::move(turned));
+  }
+  const int next = queuedTurn_ % 360;
+  queuedTurn_ = 0;
+  if (next != 0 && hasPageImage()) {
+    view_.setProgressRange(100);
+    startTurn(next);
+  }
+}
+
+void PageView::showTurnedPage(Image turned) {
+  if (turned.isNull()) {
+    return;
+  }
   page_ = makeSharedImage(std::move(turned));
   newPage_ = true;
   showPageImage();
-  return true;
 }
 
 bool PageView::showCutOut(const PixelRect& selection) {
   const Image& page = pageImage();
-  const auto onPage = cropRectOnPage(selection, sizeOf(page), displayImage().width());
+  const auto onPage = cropRectOnPage(selection, sizeOf(page), shownDisplayImage().width());
   if (!onPage) {
     return false;
   }
@@ -179,7 +306,7 @@ bool PageView::showCutOut(const PixelRect& selection) {
     const std::uint32_t* src = page.row(onPage->y + y) + onPage->x;
     std::copy(src, src + onPage->width, cut.row(y));
   }
-  display_ = makeSharedImage(std::move(cut));
+  setDisplay(makeSharedImage(std::move(cut)));
   state_.viewImage = ViewImage::Cropped;
   view_.setStatusText(1, "Zoom: 100%");
   showDisplay();
@@ -254,7 +381,9 @@ bool PageView::eventFilter(QObject* watched, QEvent* event) {
         canvas_->setCursor(Qt::SizeAllCursor);
         state_.dragging = true;
         dragLast_ = mouse->globalPosition().toPoint();
-      } else if (!pageImage().isNull() && !requestInFlight()) {
+      } else if (hasPageImage() && !requestInFlight()) {
+        // The frame is drawn on the page as it will stay: a turn under way is finished first.
+        settleTurns();
         cropping_ = true;
         cropStart_ = mouse->position().toPoint();
         emit cropStarted();

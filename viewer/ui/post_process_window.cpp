@@ -184,20 +184,57 @@ void PostProcessWindow::valueEdited() {
   }
 }
 
-void PostProcessWindow::executeFunction() {
+void PostProcessWindow::applyToPage(const SharedImage& base,
+                                    std::function<void(SharedImage)> then) {
+  const PointOp op = currentOp();
+  const double parameter = currentParameter();
+  const auto apply = [base, op, parameter] {
+    Image edited = *base;
+    applyPointOp(edited, op, parameter);
+    return edited;
+  };
+  if (!worthABackgroundJob(*base)) {
+    then(makeSharedImage(apply()));
+    return;
+  }
+  beginWork();
+  worker_.start([apply](std::stop_token /*stop*/, const ImageWorker::Progress&) { return apply(); },
+                [this, then = std::move(then)](Image edited) {
+                  endWork();
+                  if (!edited.isNull()) {
+                    then(makeSharedImage(std::move(edited)));
+                  }
+                });
+}
+
+void PostProcessWindow::beginWork() {
+  working_ = true;
   setEnabled(false);
-  const QIcon icon = execute_->icon();
+  executeIcon_ = execute_->icon();
   execute_->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  auto edited = std::make_shared<Image>(*current_);
-  applyPointOp(*edited, currentOp(), currentParameter());
-  publish(std::move(edited));
-  pending_ = false;
-  executed_ = true;
+}
+
+void PostProcessWindow::endWork() {
+  if (!working_) {
+    return;
+  }
+  worker_.cancel();
+  working_ = false;
   QApplication::restoreOverrideCursor();
-  execute_->setIcon(icon);
-  QApplication::processEvents();
+  execute_->setIcon(executeIcon_);
   setEnabled(true);
+}
+
+void PostProcessWindow::executeFunction() {
+  if (working_ || !current_) {
+    return;
+  }
+  applyToPage(current_, [this](SharedImage edited) {
+    publish(std::move(edited));
+    pending_ = false;
+    executed_ = true;
+  });
 }
 
 void PostProcessWindow::discardChange() {
@@ -214,22 +251,29 @@ void PostProcessWindow::discardChange() {
 }
 
 void PostProcessWindow::acceptAndReturn() {
+  if (working_) {
+    return;
+  }
   if (pending_ && original_) {
-    auto edited = std::make_shared<Image>(*original_);
-    applyPointOp(*edited, currentOp(), currentParameter());
-    publish(std::move(edited));
-    pending_ = false;
+    applyToPage(original_, [this](SharedImage edited) {
+      publish(std::move(edited));
+      pending_ = false;
+      leave();
+    });
+    return;
   }
   leave();
 }
 
 void PostProcessWindow::discardAndReturn() {
+  endWork();  // an operation under way is dropped
   restoreFromBackup();
   pending_ = false;
   leave();
 }
 
 void PostProcessWindow::leave() {
+  endWork();
   open_ = false;
   hide();
   original_.reset();

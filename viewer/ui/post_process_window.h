@@ -1,7 +1,9 @@
 // The window "Nachbearbeitung": picks a point operation, previews it live on a reduced copy
-// of the page, applies it to the page and keeps or discards the changes on leaving.
+// of the page, applies it to the page and keeps or discards the changes on leaving. On a
+// large page the operation runs on a background thread while the window waits disabled.
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -9,6 +11,7 @@
 #include "platform/image.h"
 #include "viewer/page_source.h"
 #include "viewer/point_ops.h"
+#include "viewer/ui/image_worker.h"
 
 class QComboBox;
 class QLabel;
@@ -58,6 +61,8 @@ class PostProcessWindow : public QWidget {
   QToolButton* cancelButton() const { return cancel_; }
   const Image& previewImage() const { return preview_; }
   bool isPending() const { return pending_; }
+  /// An operation on the page is under way in the background.
+  bool isWorking() const { return working_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -78,6 +83,11 @@ class PostProcessWindow : public QWidget {
   PointOp currentOp() const;
   double currentParameter() const;
   void setControlsVisible(bool buttons, bool slider);
+  /// Applies the chosen operation to a copy of `base` and hands the result to `then`: at once
+  /// for a small page, otherwise when the worker is done (the window waits disabled).
+  void applyToPage(const SharedImage& base, std::function<void(SharedImage)> then);
+  void beginWork();
+  void endWork();
 
   PostProcessPage page_;
   std::function<void()> closed_;
@@ -91,6 +101,7 @@ class PostProcessWindow : public QWidget {
   /// The page holds changes made by "Ausführen" since the last restore from the backup.
   bool executed_ = false;
   bool open_ = false;
+  bool working_ = false;
 
   QComboBox* list_ = nullptr;
   QSlider* slider_ = nullptr;
@@ -100,6 +111,8 @@ class PostProcessWindow : public QWidget {
   QToolButton* discard_ = nullptr;
   QToolButton* accept_ = nullptr;
   QToolButton* cancel_ = nullptr;
+  QIcon executeIcon_;
+  ImageWorker worker_;  // last: its thread ends before the members above go
 };
 
 }  // namespace korvalis

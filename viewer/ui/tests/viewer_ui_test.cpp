@@ -12,6 +12,8 @@
 #include "platform/scripted/fake_main_view.h"
 #include "platform/scripted/scripted_platform.h"
 #include "viewer/image_codec.h"
+#include "viewer/rotate.h"
+#include "viewer/scale.h"
 #include "viewer/ui/page_canvas.h"
 #include "viewer/ui/page_view.h"
 #include "viewer/ui/post_process_window.h"
@@ -99,6 +101,7 @@ class ViewerUiTest : public QObject {
   void fitsZoomsAndShowsOriginalSize();
   void pageBytesAreKeptAndBadAnswersChangeNothing();
   void rotationRestoresPixelsAndDrivesProgress();
+  void largePagesTurnAndSmoothInTheBackground();
   void cropSelectionRules();
   void dragScrollsTheView();
   void zoomKeepsTheCentreAndANewPageStartsTopLeft();
@@ -166,6 +169,58 @@ void ViewerUiTest::rotationRestoresPixelsAndDrivesProgress() {
   QCOMPARE(h.view.progressValues.back(), 0);
   QVERIFY(h.page.rotatePage(-90));
   QCOMPARE(h.page.pageImage(), original);
+}
+
+// A page of 600 x 800 (the archive's usual size and more) is turned and smoothed on a worker:
+// the event loop turns meanwhile, the view shows a quick copy of the right size, and whatever
+// takes the page settles it first, so the result is always the finished one.
+void ViewerUiTest::largePagesTurnAndSmoothInTheBackground() {
+  ViewHarness h;
+  const Image original = gradient(1200, 1000);
+  h.page.setPageImage(original);
+  h.state.pageShown = true;
+  h.page.showPageImage();
+  const Image smooth = scaleImage(original, 796, 663);
+  QVERIFY(h.page.busy());
+  QCOMPARE(h.page.shownDisplayImage().width(), 796);  // the quick copy: the final size
+  QCOMPARE(h.page.shownDisplayImage().height(), 663);
+  QTRY_VERIFY(!h.page.busy());
+  QCOMPARE(h.page.shownDisplayImage(), smooth);
+  // Taking the display while the smooth copy is made gives the smooth copy.
+  h.page.showPageImage();
+  QVERIFY(h.page.busy());
+  QCOMPARE(*h.page.displaySnapshot(), smooth);
+  QVERIFY(!h.page.busy());
+
+  // Two turns asked for at once: the second follows the first; the progress field ends empty.
+  h.view.progressValues.clear();
+  QVERIFY(h.page.rotatePage(90));
+  QVERIFY(h.page.rotatePage(90));
+  QCOMPARE(h.page.shownPageImage(), original);  // still turning
+  QTRY_VERIFY(!h.page.busy());
+  QCOMPARE(h.page.shownPageImage(), rotateImage(original, 180));
+  QVERIFY(!h.view.progressValues.empty());
+  QCOMPARE(h.view.progressValues.back(), 0);
+  QCOMPARE(h.page.shownDisplayImage(), scaleImage(rotateImage(original, 180), 796, 663));
+
+  // A snapshot taken during a turn holds the turned page, and the late result turns nothing
+  // twice.
+  QVERIFY(h.page.rotatePage(-90));
+  QVERIFY(h.page.rotatePage(-90));
+  QCOMPARE(*h.page.pageSnapshot(), original);
+  QTest::qWait(200);
+  QCOMPARE(h.page.shownPageImage(), original);
+  QCOMPARE(h.view.progressValues.back(), 0);
+
+  // A new page arriving during a turn is shown as it came.
+  const Image other = gradient(1000, 1200);
+  QVERIFY(h.page.rotatePage(90));
+  h.page.setPageImage(other);
+  h.page.showPageImage();
+  QTRY_VERIFY(!h.page.busy());
+  QTest::qWait(100);
+  QCOMPARE(h.page.shownPageImage(), other);
+  QCOMPARE(h.page.pageImage(), other);
 }
 
 void ViewerUiTest::cropSelectionRules() {
@@ -312,6 +367,12 @@ void ViewerUiTest::postProcessingButtons() {
   const Image original = *view.shown;
   int closed = 0;
   PostProcessWindow w(view.target(), [&] { ++closed; });
+  // An 800 x 600 page is worked on in the background: a click starts the operation, the
+  // window waits disabled, and the result arrives through the event loop.
+  const auto press = [&w](QToolButton* button) {
+    button->click();
+    QTRY_VERIFY(!w.isWorking());
+  };
   w.open();
   QVERIFY(w.isVisible());
   QVERIFY(!w.executeButton()->isVisibleTo(&w));
@@ -329,9 +390,14 @@ void ViewerUiTest::postProcessingButtons() {
   QCOMPARE(pixelGreen(previewAfter), 255 - pixelGreen(previewBefore));
   QCOMPARE(pixelBlue(previewAfter), 255 - pixelBlue(previewBefore));
   w.executeButton()->click();
+  QVERIFY(w.isWorking());
+  QVERIFY(!w.isEnabled());
+  QCOMPARE(*view.shown, original);
+  QTRY_VERIFY(!w.isWorking());
+  QVERIFY(w.isEnabled());
   QVERIFY(!w.isPending());
   QCOMPARE(view.shown->pixel(5, 5), ~original.pixel(5, 5));
-  w.executeButton()->click();  // twice: back to the start
+  press(w.executeButton());  // twice: back to the start
   QCOMPARE(*view.shown, original);
 
   w.functionList()->setCurrentIndex(4);  // brightness, neutral at the start
@@ -349,7 +415,7 @@ void ViewerUiTest::postProcessingButtons() {
   w.slider()->setValue(1);  // -255
   w.functionList()->setCurrentIndex(4);
   w.slider()->setValue(1);
-  w.acceptButton()->click();
+  press(w.acceptButton());
   QVERIFY(!w.isVisible());
   QCOMPARE(closed, 1);
   QCOMPARE(view.shown->pixel(7, 9) & 0xFFFFFFU, 0U);
@@ -358,7 +424,7 @@ void ViewerUiTest::postProcessingButtons() {
   const Image before = *view.shown;
   w.open();
   w.functionList()->setCurrentIndex(1);
-  w.executeButton()->click();
+  press(w.executeButton());
   QVERIFY(!(*view.shown == before));
   w.cancelButton()->click();
   QCOMPARE(*view.shown, before);
@@ -370,22 +436,33 @@ void ViewerUiTest::postProcessingButtons() {
   w.functionList()->setCurrentIndex(6);
   QCOMPARE(w.valueField()->text(), QStringLiteral("1.00"));
   w.valueField()->setText(QStringLiteral("8"));
-  w.executeButton()->click();
+  press(w.executeButton());
   QCOMPARE(*view.shown, before);
   w.close();  // closing the window discards and gives the main window back
   QCOMPARE(closed, 3);
+
+  // Closed while an operation runs: the operation is dropped, the page stays as it was.
+  w.open();
+  w.functionList()->setCurrentIndex(1);
+  w.executeButton()->click();
+  QVERIFY(w.isWorking());
+  w.close();
+  QVERIFY(!w.isWorking());
+  QCOMPARE(closed, 4);
+  QTest::qWait(100);
+  QCOMPARE(*view.shown, before);
 
   // "Ausführen", then the slider moved on: accepting keeps what was executed.
   w.open();
   w.functionList()->setCurrentIndex(4);
   w.slider()->setValue(256 + 40);
-  w.executeButton()->click();
+  press(w.executeButton());
   const Image executed = *view.shown;
   QVERIFY(!(executed == before));
   w.slider()->setValue(256 + 100);
-  w.acceptButton()->click();
+  press(w.acceptButton());
   QCOMPARE(*view.shown, executed);
-  QCOMPARE(closed, 4);
+  QCOMPARE(closed, 5);
 }
 
 // A page that arrives while the window is open (its request was started before) is never
