@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "archive/body_memory.h"
+
 namespace korvalis {
 
 /// One counted set-up of the library; its end releases it (libcurl is built thread-safe, so
@@ -19,7 +21,9 @@ struct CurlGlobal::State {
   const bool ok;
 };
 
-CurlGlobal::CurlGlobal() : state_(std::make_shared<const State>()) {}
+CurlGlobal::CurlGlobal() : state_(std::make_shared<const State>()) {
+  keepBodyBlocksInHeap();
+}
 
 bool CurlGlobal::ok() const {
   return state_->ok;

@@ -225,15 +225,10 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     }
     transfer.job->contentLength.store(length);
     transfer.headersDone = true;
-    // A known length is taken in one allocation instead of growing the body step by step.
-    if (length > 0 && static_cast<std::uint64_t>(length) <= transfer.limit) {
-      try {
-        transfer.body.reserve(static_cast<std::size_t>(length));
-      } catch (const std::bad_alloc&) {
-        transfer.noMemory = true;
-        return 0;
-      }
-    }
+    // The body grows as it arrives (onBody) rather than taking the announced length here at
+    // once. Measured with bench/archive against the test server, reserving a 5 MB body at this
+    // point made 50 back-to-back downloads slower (0.60 s against 0.45 s, median of five),
+    // although it saves copies.
   }
   return size * count;
 }
@@ -250,11 +245,21 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
   }
   try {
     if (transfer.body.capacity() < transfer.body.size() + bytes) {
-      // Grow by at least one chunk, doubling for large bodies so copies stay rare.
-      transfer.body.reserve(std::max(transfer.body.size() + bytes + transfer.chunk,
-                                     std::min(transfer.limit, transfer.body.capacity() * 2)));
+      // Grow by at least one chunk, doubling for large bodies so copies stay rare; once the
+      // next step would pass the announced length, take exactly that.
+      std::size_t want = std::max(transfer.body.size() + bytes + transfer.chunk,
+                                  std::min(transfer.limit, transfer.body.capacity() * 2));
+      const std::int64_t announced = transfer.job->contentLength.load();
+      if (announced > 0 && static_cast<std::uint64_t>(announced) <= transfer.limit &&
+          want >= static_cast<std::size_t>(announced) &&
+          transfer.body.size() + bytes <= static_cast<std::size_t>(announced)) {
+        want = static_cast<std::size_t>(announced);
+      }
+      transfer.body.reserve(want);
     }
-    transfer.body.insert(transfer.body.end(), data, data + bytes);
+    // As unsigned bytes, the element type: the copy is one memmove, not a loop over chars.
+    const auto* bytesIn = reinterpret_cast<const unsigned char*>(data);
+    transfer.body.insert(transfer.body.end(), bytesIn, bytesIn + bytes);
   } catch (const std::bad_alloc&) {
     transfer.noMemory = true;
     return 0;
@@ -369,7 +374,8 @@ bool finishTransfer(JobState& job, Transfer& transfer, CURLcode result, const ch
   const auto total = static_cast<std::int64_t>(transfer.body.size());
   job.contentLength.store(total);
   if (total > 0) {
-    transfer.body.shrink_to_fit();
+    // Handed on as grown (up to twice its size in capacity): the body is written out or
+    // decoded and freed soon, and trimming it would cost one more copy of every page.
     job.data = std::move(transfer.body);
   }
   return true;

@@ -1,6 +1,7 @@
 // Times page downloads through the transfer engine: N sequential fetches, then 3 x N fetches
 // with three always in flight (a new one starts as soon as one ends), as curl --parallel
-// --parallel-max 3 runs them. Prints "sequential SECONDS" and "parallel3 SECONDS".
+// --parallel-max 3 runs them. Prints "sequential SECONDS" and "parallel3 SECONDS"; a third
+// argument "sequential" or "parallel3" runs that part alone (to measure its CPU time).
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -48,12 +49,13 @@ double seconds(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: korvalis_archive_fetch_bench URL COUNT\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: korvalis_archive_fetch_bench URL COUNT [sequential|parallel3]\n");
     return 2;
   }
   const std::string url = argv[1];
   const int count = std::atoi(argv[2]);
+  const std::string part = argc == 4 ? argv[3] : "";
   const korvalis::CurlGlobal curl;
   korvalis::TransferEngine engine(curl, korvalis::caBundleFile());
   korvalis::UrlRequest request;
@@ -61,13 +63,18 @@ int main(int argc, char** argv) {
   request.flags = korvalis::kQueryRequestFlags;
   request.chunkSize = 16384;
   auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; part != "parallel3" && i < count; ++i) {
     if (!engine.GetUrlSync(request)) {
       std::fprintf(stderr, "fetch failed: %s\n", engine.GetErrorText(0).c_str());
       return 1;
     }
   }
-  std::printf("sequential %.3f\n", seconds(start));
+  if (part != "parallel3") {
+    std::printf("sequential %.3f\n", seconds(start));
+  }
+  if (part == "sequential") {
+    return 0;
+  }
 
   const auto ended = std::make_shared<EndedJobs>();
   request.notifyTarget = ended;

@@ -2,10 +2,11 @@
 # Downloads a 5 MB page from the local test archive server with the transfer engine and with
 # the curl command line in the same run, and prints the times and the ratios (engine / curl;
 # below 1 means faster than curl). The anchors are curl at its strongest: sequentially, one
-# curl process fetching the page N times (default 20) over one reused connection; three at
+# curl process fetching the page N times (default 50) over one reused connection; three at
 # once, one `curl --parallel --parallel-max 3` process fetching it 3 x N times, a new transfer
-# starting as soon as one ends (the engine does the same: three always in flight). Each side's
-# best of three rounds counts.
+# starting as soon as one ends (the engine does the same: three always in flight). Engine and
+# curl take turns for five rounds; each side's median round counts (both share the machine with
+# the server, whose own sending decides most of the time, so single rounds scatter by +-15%).
 # Then steps through N pages of a film (2000 x 2800 pixels) against a server that takes 300 ms
 # per request, once with the next page fetched ahead and once without, and prints the time
 # from ">>" to the page decoded and handed to the view (mean, median and slowest step) and the
@@ -14,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
-count=${2:-20}
+count=${2:-50}
 cmake --build "$build" --target korvalis_archive_server korvalis_archive_fetch_bench \
   korvalis_archive_prefetch_bench >/dev/null
 work=$(mktemp -d)
@@ -37,20 +38,26 @@ timed() {
   "$@"
   echo "$(date +%s.%N) - $start" | bc
 }
-# min A B: the smaller of two times.
-min() { echo "if ($1 < $2) $1 else $2" | bc; }
-# Engine and curl take turns, three rounds; each keeps its best round, so a burst of other load
-# on the machine does not decide the ratio.
-engine_seq=999 engine_par=999 curl_seq=999 curl_par=999
-for _ in 1 2 3; do
-  result=$(KORVALIS_CA_FILE="$work/cert.pem" "$build/bench/archive/korvalis_archive_fetch_bench" \
-    "$url" "$count")
-  engine_seq=$(min "$engine_seq" "$(echo "$result" | awk '/^sequential/ {print $2}')")
-  engine_par=$(min "$engine_par" "$(echo "$result" | awk '/^parallel3/ {print $2}')")
-  curl_seq=$(min "$curl_seq" "$(timed curl -s --cacert "$work/cert.pem" "${sequential_args[@]}")")
-  curl_par=$(min "$curl_par" "$(timed curl -s --cacert "$work/cert.pem" --parallel \
-    --parallel-max 3 "${parallel_args[@]}" 2>/dev/null)")
+# median TIME...: the middle one of an odd number of times.
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+engine_seq_runs=() engine_par_runs=() curl_seq_runs=() curl_par_runs=()
+for _ in 1 2 3 4 5; do
+  engine_seq_runs+=("$(KORVALIS_CA_FILE="$work/cert.pem" \
+    "$build/bench/archive/korvalis_archive_fetch_bench" "$url" "$count" sequential |
+    awk '/^sequential/ {print $2}')")
+  curl_seq_runs+=("$(timed curl -s --cacert "$work/cert.pem" "${sequential_args[@]}")")
+  engine_par_runs+=("$(KORVALIS_CA_FILE="$work/cert.pem" \
+    "$build/bench/archive/korvalis_archive_fetch_bench" "$url" "$count" parallel3 |
+    awk '/^parallel3/ {print $2}')")
+  curl_par_runs+=("$(timed curl -s --cacert "$work/cert.pem" --parallel --parallel-max 3 \
+    "${parallel_args[@]}" 2>/dev/null)")
 done
+engine_seq=$(median "${engine_seq_runs[@]}")
+engine_par=$(median "${engine_par_runs[@]}")
+curl_seq=$(median "${curl_seq_runs[@]}")
+curl_par=$(median "${curl_par_runs[@]}")
+echo "rounds (s): engine sequential ${engine_seq_runs[*]}; curl ${curl_seq_runs[*]}"
+echo "            engine three at once ${engine_par_runs[*]}; curl ${curl_par_runs[*]}"
 printf 'sequential, %s downloads: engine %.3f s, curl %.3f s, ratio %.2f\n' "$count" "$engine_seq" \
   "$curl_seq" "$(echo "$engine_seq / $curl_seq" | bc -l)"
 printf 'three at once, %s downloads: engine %.3f s, curl %.3f s, ratio %.2f\n' "$((3 * count))" "$engine_par" \
